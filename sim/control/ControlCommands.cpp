@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sim/control/ControlCommands.h"
 
 #include <chrono>
